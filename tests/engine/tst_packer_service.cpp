@@ -1,0 +1,354 @@
+// The packer service against the packer's own command line, both run for real
+// with the bundled runtime: same bundle bytes, same totals, same failures.
+#include "CommandLine.h"
+#include "PackerService.h"
+#include "RunSummary.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include <csignal>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const PackerLocation bundled{QStringLiteral(LUMBREL_TEST_RUNTIME), QStringLiteral(LUMBREL_TEST_SCRIPT)};
+
+struct CommandLineRun
+{
+    int exitCode = -1;
+    QString report;
+    QString errors;
+};
+
+// The packer started the way the runner starts it: runtime, script, job
+// arguments, directory.
+CommandLineRun runCommandLine(const QStringList &arguments, const QString &directory,
+                              const QProcessEnvironment &environment, const QString &workingDirectory)
+{
+    QProcess process;
+    process.setProgram(bundled.runtime);
+    process.setArguments(QStringList{bundled.script} + arguments + QStringList{directory});
+    process.setWorkingDirectory(workingDirectory);
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString firstDifference(const QByteArray &a, const QByteArray &b)
+{
+    qsizetype at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    return QStringLiteral("sizes %1 and %2, first difference at byte %3: \"%4\" / \"%5\"")
+        .arg(a.size())
+        .arg(b.size())
+        .arg(at)
+        .arg(QString::fromUtf8(a.mid(at, 60)), QString::fromUtf8(b.mid(at, 60)));
+}
+
+bool processExists(qint64 pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+qsizetype countOf(const QString &text, const QString &needle)
+{
+    return text.count(needle);
+}
+
+} // namespace
+
+class PackerServiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_temp.isValid());
+        const fs::path root = fs::path(m_temp.path().toStdString());
+        const fs::path tree = root / "project";
+        writeFile(tree / ".gitignore", "*.log\nbuild/\n");
+        writeFile(tree / "debug.log", "ignored by .gitignore\n");
+        writeFile(tree / "build/artifact.js", "ignored();\n");
+        writeFile(tree / "README.md", "# Project\n\nA tree for the packer.\n\n\n## Use\n\nRun it.\n");
+        writeFile(tree / "docs/guide.md", "# Guide\n\n<!-- a comment -->\nStep one.\n\nStep two.\n");
+        writeFile(tree / "src/main.c",
+                  "// entry point\n#include <stdio.h>\n\n/* the answer,\n   computed */\nint main(void)\n{\n\n"
+                  "    return 42; // done\n}\n");
+        writeFile(tree / "src/lib/strings.js",
+                  "/**\n * Joins words.\n */\nexport function join(words) {\n\n  // with spaces\n"
+                  "  return words.join(' '); /* inline */\n}\n\n\nconst url = 'http://example.com'; // not a comment inside\n");
+        writeFile(tree / "src/lib/deep/nested/tool.py",
+                  "# a tool\ndef run():\n    \"\"\"Runs.\"\"\"\n\n    return 1  # one\n");
+        // Looks like real credentials to the secret scan; they are not.
+        writeFile(tree / "config/credentials.txt",
+                  "aws_access_key_id = AKIAZ3MSJV4WUIV3MUXM\naws_secret_access_key = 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\n");
+        for (int i = 0; i < 30; ++i) {
+            std::string text = "// module " + std::to_string(i) + "\n\nexport const value" + std::to_string(i) + " = "
+                + std::to_string(i * 7) + "; /* seven times */\n";
+            for (int line = 0; line < i; ++line)
+                text += (line % 3 ? "\n" : "// step\n") + std::string("export const step") + std::to_string(line)
+                    + " = value" + std::to_string(i) + " + " + std::to_string(line) + ";\n";
+            writeFile(tree / ("src/gen/module" + std::to_string(i) + ".ts"), text);
+        }
+        m_tree = m_temp.filePath(QStringLiteral("project"));
+
+        // A second, larger tree for a run to be stopped in the middle of.
+        for (int i = 0; i < 2500; ++i) {
+            std::string text;
+            for (int line = 0; line < 60; ++line)
+                text += "const bigValue" + std::to_string(line) + " = " + std::to_string(i * line) + "; // big\n";
+            writeFile(root / "big" / ("part" + std::to_string(i / 100)) / ("bigfile" + std::to_string(i) + ".js"), text);
+        }
+        m_bigTree = m_temp.filePath(QStringLiteral("big"));
+
+        // What the runner gives the packer: a private working directory and
+        // configuration home, no Node settings of the user's, plain output;
+        // and a token cache of this test's own.
+        QVERIFY(QDir(m_temp.path()).mkpath(QStringLiteral("work")));
+        m_work = m_temp.filePath(QStringLiteral("work"));
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.remove(QStringLiteral("NODE_OPTIONS"));
+        m_environment.remove(QStringLiteral("NODE_PATH"));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work);
+        m_environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
+        m_environment.insert(QStringLiteral("REPOMIX_TOKEN_CACHE_PATH"), m_temp.filePath(QStringLiteral("cache/token-counts.json")));
+
+        m_service = std::make_unique<PackerService>(bundled);
+        m_service->start(m_environment);
+    }
+
+    void cleanupTestCase() { m_service.reset(); }
+
+    void matchesTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QStringList>("switches");
+        QTest::addColumn<QString>("ignore");
+        const QStringList none;
+        QTest::newRow("plain") << "plain" << none << QString();
+        QTest::newRow("xml") << "xml" << none << QString();
+        QTest::newRow("markdown") << "markdown" << none << QString();
+        QTest::newRow("no file summary") << "plain" << QStringList{"noSummary"} << QString();
+        QTest::newRow("no directory structure") << "xml" << QStringList{"noStructure"} << QString();
+        QTest::newRow("remove empty lines") << "markdown" << QStringList{"removeEmptyLines"} << QString();
+        QTest::newRow("keep comments") << "plain" << QStringList{"keepComments"} << QString();
+        QTest::newRow("line numbers") << "xml" << QStringList{"lineNumbers"} << QString();
+        QTest::newRow("no security check") << "plain" << QStringList{"noSecurity"} << QString();
+        QTest::newRow("ignore patterns") << "markdown" << none << QStringLiteral("*.md, src/gen/module1*");
+        QTest::newRow("every switch") << "xml"
+                                      << QStringList{"noSummary", "noStructure", "removeEmptyLines", "keepComments",
+                                                     "lineNumbers", "noSecurity"}
+                                      << QStringLiteral("docs/**");
+    }
+    void matchesTheCommandLine()
+    {
+        QFETCH(QString, style);
+        QFETCH(QStringList, switches);
+        QFETCH(QString, ignore);
+        BundleOptions::Values options;
+        options.style = style;
+        options.addSummary = !switches.contains("noSummary");
+        options.addFileStructure = !switches.contains("noStructure");
+        options.removeEmptyLines = switches.contains("removeEmptyLines");
+        options.removeComments = !switches.contains("keepComments");
+        options.showLineNumbers = switches.contains("lineNumbers");
+        options.securityCheck = !switches.contains("noSecurity");
+
+        const QString expectedOutput = m_temp.filePath(QStringLiteral("command-line.out"));
+        const CommandLineRun expected
+            = runCommandLine(buildArguments(options, ignore, expectedOutput), m_tree, m_environment, m_work);
+        QVERIFY2(expected.exitCode == 0, qPrintable(expected.errors));
+
+        const QString output = m_temp.filePath(QStringLiteral("service.out"));
+        const Result<PackerRun> run = serve(buildArguments(options, ignore, output), m_tree);
+        QVERIFY2(run.ok(), qPrintable(run ? QString() : run.error().toString()));
+
+        const QByteArray bundle = readAll(output);
+        const QByteArray expectedBundle = readAll(expectedOutput);
+        QVERIFY(!bundle.isEmpty());
+        QVERIFY2(bundle == expectedBundle, qPrintable(firstDifference(bundle, expectedBundle)));
+
+        const RunSummary summary = parseSummary(run.value().report);
+        QCOMPARE(summary, parseSummary(expected.report));
+        QVERIFY(summary.totalFiles > 0);
+
+        // The per-file counts of the same run: one entry per file of the
+        // bundle, the secret left out exactly when the scan runs.
+        const PackerRun &counts = run.value();
+        QCOMPARE(counts.files.size(), summary.totalFiles);
+        qint64 tokens = 0;
+        for (const PackedFile &file : counts.files) {
+            QVERIFY2(QString::fromUtf8(bundle).contains(file.path), qPrintable(file.path));
+            QVERIFY2(file.characters > 0 && file.tokens > 0, qPrintable(file.path));
+            tokens += file.tokens;
+        }
+        QVERIFY(tokens < summary.estimatedTokens);
+        const QStringList secret{QStringLiteral("config/credentials.txt")};
+        QCOMPARE(counts.excludedFiles, options.securityCheck ? secret : QStringList());
+        QCOMPARE(bundle.contains("AKIAZ3MSJV4WUIV3MUXM"), !options.securityCheck);
+    }
+
+    void aStoppedRunLeavesNothingBehind()
+    {
+        const QString output = m_temp.filePath(QStringLiteral("stopped.out"));
+        std::optional<Result<PackerRun>> stopped;
+        std::jthread worker([&](std::stop_token stop) {
+            stopped = serve(buildArguments({}, {}, output), m_bigTree, stop);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->isServing(), 120000);
+        const qint64 killedProcess = m_service->processId();
+        const int started = m_service->processesStarted();
+        worker.request_stop();
+        worker.join();
+
+        QVERIFY(stopped && !stopped->ok());
+        QCOMPARE(stopped->error().domain, AppError::wrapperDomain);
+        QCOMPARE(stopped->error().code, int(RepomixWrapper::Stopped));
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(killedProcess), 30000);
+
+        // The next run is served by a fresh process and reports itself only.
+        const QString nextOutput = m_temp.filePath(QStringLiteral("after-stop.out"));
+        const Result<PackerRun> next = serve(buildArguments({}, {}, nextOutput), m_tree);
+        QVERIFY2(next.ok(), qPrintable(next ? QString() : next.error().toString()));
+        QCOMPARE(m_service->processesStarted(), started + 1);
+        QVERIFY(m_service->processId() != killedProcess);
+        const QString &report = next.value().report;
+        QCOMPARE(countOf(report, QStringLiteral("Total Files:")), 1);
+        QCOMPARE(countOf(report, QStringLiteral("bigfile")), 0);
+        const CommandLineRun expected = runCommandLine(buildArguments({}, {}, output), m_tree, m_environment, m_work);
+        QCOMPARE(parseSummary(report), parseSummary(expected.report));
+        QVERIFY(!readAll(nextOutput).contains("bigValue"));
+    }
+
+    void aFailingRunFailsAloneAndTheServiceGoesOn()
+    {
+        BundleOptions::Values options;
+        options.style = QStringLiteral("bogus");
+        const QString output = m_temp.filePath(QStringLiteral("failing.out"));
+        const CommandLineRun expected = runCommandLine(buildArguments(options, {}, output), m_tree, m_environment, m_work);
+        QVERIFY(expected.exitCode != 0);
+        QVERIFY(expected.errors.contains(QLatin1String("bogus")));
+
+        QVERIFY(serve(buildArguments({}, {}, output), m_tree).ok()); // a service that has served
+        const qint64 process = m_service->processId();
+        const Result<PackerRun> failed = serve(buildArguments(options, {}, output), m_tree);
+        QVERIFY(!failed.ok());
+        QCOMPARE(failed.error().domain, AppError::wrapperDomain);
+        QCOMPARE(failed.error().code, expected.exitCode);
+        QCOMPARE(failed.error().description, expected.errors);
+
+        const Result<PackerRun> next = serve(buildArguments({}, {}, output), m_tree);
+        QVERIFY2(next.ok(), qPrintable(next ? QString() : next.error().toString()));
+        QCOMPARE(m_service->processId(), process);
+        QCOMPARE(countOf(next.value().report, QStringLiteral("bogus")), 0);
+    }
+
+    void leavesWhatItDoesNotServeToTheCommandLine()
+    {
+        // An option the application never passes: not served, the service stays.
+        const QString output = m_temp.filePath(QStringLiteral("unserved.out"));
+        QVERIFY(serve(buildArguments({}, {}, output), m_tree).ok());
+        const qint64 process = m_service->processId();
+        QStringList arguments = buildArguments({}, {}, output);
+        arguments.insert(arguments.size() - 1, QStringLiteral("--stdin"));
+        const Result<PackerRun> unserved = serve(arguments, m_tree);
+        QVERIFY(!unserved.ok());
+        QVERIFY(PackerService::isUnavailable(unserved.error()));
+        QVERIFY(serve(buildArguments({}, {}, output), m_tree).ok());
+        QCOMPARE(m_service->processId(), process);
+
+        // A service that cannot start: it says why, and is not tried forever.
+        QTemporaryDir other;
+        const fs::path resources = fs::path(other.path().toStdString());
+        writeFile(resources / "repomix/package.json", R"({"name": "repomix", "version": "0.0.1"})");
+        writeFile(resources / "repomix/bin/repomix.cjs", "");
+        fs::create_directories(resources / "service");
+        fs::copy_file(PackerService::scriptFor(bundled).toStdString(), resources / "service/packer-service.cjs");
+        PackerService otherVersion({bundled.runtime, other.filePath(QStringLiteral("repomix/bin/repomix.cjs"))});
+        const Result<PackerRun> refused = otherVersion.run(buildArguments({}, {}, output), QUrl::fromLocalFile(m_tree),
+                                                           m_environment, m_work);
+        QVERIFY(!refused.ok());
+        QVERIFY(PackerService::isUnavailable(refused.error()));
+        QVERIFY2(refused.error().description.contains(QLatin1String("0.0.1")), qPrintable(refused.error().description));
+        QCOMPARE(otherVersion.processesStarted(), 2);
+        const auto runOn = [&](PackerService &service, const QProcessEnvironment &environment) {
+            return service.run(buildArguments({}, {}, output), QUrl::fromLocalFile(m_tree), environment, m_work);
+        };
+        QVERIFY(PackerService::isUnavailable(runOn(otherVersion, m_environment).error()));
+        QCOMPARE(otherVersion.processesStarted(), 2); // not tried again for the same environment
+        QProcessEnvironment another = m_environment;
+        another.insert(QStringLiteral("LUMBREL_TEST_OTHER"), QStringLiteral("1"));
+        QVERIFY(PackerService::isUnavailable(runOn(otherVersion, another).error()));
+        QCOMPARE(otherVersion.processesStarted(), 4);
+
+        PackerService missing({bundled.runtime, other.filePath(QStringLiteral("nowhere/bin/repomix.cjs"))});
+        const Result<PackerRun> none = runOn(missing, m_environment);
+        QVERIFY(!none.ok());
+        QVERIFY(PackerService::isUnavailable(none.error()));
+        QCOMPARE(missing.processesStarted(), 0);
+    }
+
+    void restartsAfterItsLimitAndForAnotherEnvironment()
+    {
+        const qint64 unlimited = qint64(1) << 50;
+        PackerService service(bundled, PackerService::Limits{2, unlimited, unlimited});
+        const QString output = m_temp.filePath(QStringLiteral("limited.out"));
+        const auto serveWith = [&](const QProcessEnvironment &environment) {
+            return service.run(buildArguments({}, {}, output), QUrl::fromLocalFile(m_tree), environment, m_work).ok();
+        };
+        QVERIFY(serveWith(m_environment));
+        QVERIFY(serveWith(m_environment));
+        QTRY_COMPARE_WITH_TIMEOUT(service.processesStarted(), 2, 60000); // replaced after its second run
+        QVERIFY(serveWith(m_environment));
+        QCOMPARE(service.processesStarted(), 2);
+
+        // Another environment, another process; and the token cache is saved
+        // where that environment says, as by the command line.
+        QProcessEnvironment environment = m_environment;
+        const QString cache = m_temp.filePath(QStringLiteral("other-cache/token-counts.json"));
+        environment.insert(QStringLiteral("REPOMIX_TOKEN_CACHE_PATH"), cache);
+        QVERIFY(serveWith(environment));
+        QCOMPARE(service.processesStarted(), 3);
+        QVERIFY(readAll(cache).contains("\"entries\""));
+    }
+
+    void replacesAProcessThatStaysBigWhileIdle()
+    {
+        // Every process is too big here: each is replaced once it has been idle.
+        PackerService service(bundled, PackerService::Limits{100, qint64(1) << 50, 1, std::chrono::milliseconds(0)});
+        const Result<PackerRun> run = service.run(buildArguments({}, {}, m_temp.filePath(QStringLiteral("idle.out"))),
+                                                  QUrl::fromLocalFile(m_tree), m_environment, m_work);
+        QVERIFY(run.ok());
+        QTRY_VERIFY_WITH_TIMEOUT(service.processesStarted() == 2 && service.processId() > 0, 60000);
+    }
+
+private:
+    Result<PackerRun> serve(const QStringList &arguments, const QString &directory, std::stop_token stop = {})
+    {
+        return m_service->run(arguments, QUrl::fromLocalFile(directory), m_environment, m_work, stop);
+    }
+
+    QTemporaryDir m_temp;
+    QString m_tree;
+    QString m_bigTree;
+    QString m_work;
+    QProcessEnvironment m_environment;
+    std::unique_ptr<PackerService> m_service;
+};
+
+QTEST_GUILESS_MAIN(PackerServiceTest)
+#include "tst_packer_service.moc"

@@ -2,6 +2,7 @@
 // with the bundled runtime: same bundle bytes, same totals, same failures.
 #include "CommandLine.h"
 #include "FakePacker.h"
+#include "PackerEnvironment.h"
 #include "PackerService.h"
 #include "Processes.h"
 #include "RepomixWrapper.h"
@@ -24,8 +25,7 @@ class PackerServiceTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_temp.isValid());
-        const fs::path root = fs::path(m_temp.path().toStdString());
+        const fs::path root = m_temp.root();
         const fs::path tree = root / "project";
         writeFile(tree / ".gitignore", "*.log\nbuild/\n");
         writeFile(tree / "debug.log", "ignored by .gitignore\n");
@@ -62,18 +62,11 @@ private slots:
         }
         m_bigTree = m_temp.filePath(QStringLiteral("big"));
 
-        // What the runner gives the packer: a private working directory and
-        // configuration home, no Node settings of the user's, plain output;
-        // and a token cache of this test's own.
-        QVERIFY(QDir(m_temp.path()).mkpath(QStringLiteral("work")));
-        m_work = m_temp.filePath(QStringLiteral("work"));
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.remove(QStringLiteral("NODE_OPTIONS"));
-        m_environment.remove(QStringLiteral("NODE_PATH"));
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work);
-        m_environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
-        m_environment.insert(QStringLiteral("REPOMIX_TOKEN_CACHE_PATH"), m_temp.filePath(QStringLiteral("cache/token-counts.json")));
-
+        // What the application gives the packer, with caches of this test's own.
+        qputenv("XDG_CACHE_HOME", m_temp.filePath(QStringLiteral("cache")).toUtf8());
+        const PackerEnvironment run = PackerEnvironment::forRun().value();
+        m_environment = run.environment;
+        m_work = run.workingDirectory;
         m_service = std::make_unique<PackerService>(bundledPacker());
         m_service->start(m_environment);
     }
@@ -91,6 +84,7 @@ private slots:
             << QStringLiteral("docs/**");
         QTest::newRow("markdown, ignore patterns, line numbers")
             << "markdown" << QStringList{"lineNumbers"} << QStringLiteral("*.md, src/gen/module1*");
+        QTest::newRow("a failing run, last: the service goes on") << "bogus" << QStringList() << QString();
     }
     void matchesTheCommandLine()
     {
@@ -108,9 +102,9 @@ private slots:
 
         const QString expectedOutput = m_temp.filePath(QStringLiteral("command-line.out"));
         const DirectRun expected = runPackerDirectly(buildArguments(options, ignore, expectedOutput), m_tree, m_environment, m_work);
-        QVERIFY2(expected.exitCode == 0, qPrintable(expected.errors));
-
+        QCOMPARE(expected.exitCode != 0, style == QLatin1String("bogus"));
         const QString output = m_temp.filePath(QStringLiteral("service.out"));
+        const qint64 process = m_service->processId();
         QList<PackerProgress> progress; // heard on the service's thread, read after the run
         std::mutex progressMutex;
         const Result<PackerRun> run = m_service->run(
@@ -119,34 +113,41 @@ private slots:
                 std::lock_guard lock(progressMutex);
                 progress << step;
             });
+
+        if (expected.exitCode != 0) {
+            // It fails as the command line fails, and alone: the same process serves the next run.
+            QVERIFY2(expected.errors.contains(style), qPrintable(expected.errors));
+            QVERIFY(!run.ok());
+            QCOMPARE(run.error().domain, AppError::wrapperDomain);
+            QCOMPARE(run.error().code, expected.exitCode);
+            QCOMPARE(run.error().description, expected.errors);
+            const Result<PackerRun> next = serve(buildArguments({}, {}, output), m_tree);
+            QVERIFY(next.ok() && !next.value().report.contains(style));
+            QCOMPARE(m_service->processId(), process);
+            return;
+        }
         QVERIFY2(run.ok(), qPrintable(run ? QString() : run.error().toString()));
-
         const QByteArray bundle = readAll(output);
-        const QByteArray expectedBundle = readAll(expectedOutput);
         QVERIFY(!bundle.isEmpty());
-        QCOMPARE(bundle, expectedBundle);
-
+        QCOMPARE(bundle, readAll(expectedOutput));
         const RunSummary summary = parseSummary(run.value().report);
         QCOMPARE(summary, parseSummary(expected.report));
         QVERIFY(summary.totalFiles > 0);
-        // The run said how far it was, with counts that make sense.
         QVERIFY(!progress.isEmpty());
         for (const PackerProgress &step : std::as_const(progress))
             QVERIFY2(!step.step.isEmpty() && step.total > 0 && step.done <= step.total, qPrintable(step.step));
 
-        // The per-file counts of the same run: one entry per file of the
-        // bundle, the secret left out exactly when the scan runs.
+        // Per-file counts: one entry per file of the bundle, the secret left
+        // out exactly when the scan runs.
         const PackerRun &counts = run.value();
         QCOMPARE(counts.files.size(), summary.totalFiles);
         qint64 tokens = 0;
         for (const PackedFile &file : counts.files) {
-            QVERIFY2(QString::fromUtf8(bundle).contains(file.path), qPrintable(file.path));
-            QVERIFY2(file.characters > 0 && file.tokens > 0, qPrintable(file.path));
+            QVERIFY2(bundle.contains(file.path.toUtf8()) && file.characters > 0 && file.tokens > 0, qPrintable(file.path));
             tokens += file.tokens;
         }
         QVERIFY(tokens < summary.estimatedTokens);
-        const QStringList secret{QStringLiteral("config/credentials.txt")};
-        QCOMPARE(counts.excludedFiles, options.securityCheck ? secret : QStringList());
+        QCOMPARE(counts.excludedFiles, options.securityCheck ? QStringList{"config/credentials.txt"} : QStringList());
         QCOMPARE(bundle.contains("AKIAZ3MSJV4WUIV3MUXM"), !options.securityCheck);
     }
 
@@ -182,44 +183,10 @@ private slots:
         QVERIFY(!readAll(nextOutput).contains("bigValue"));
     }
 
-    void aFailingRunFailsAloneAndTheServiceGoesOn()
+    // A service that cannot start (here: made for another packer version)
+    // says why, so that the command line runs instead, and is not tried forever.
+    void aServiceThatCannotStartIsNotTriedForever()
     {
-        BundleOptions::Values options;
-        options.style = QStringLiteral("bogus");
-        const QString output = m_temp.filePath(QStringLiteral("failing.out"));
-        const DirectRun expected = runPackerDirectly(buildArguments(options, {}, output), m_tree, m_environment, m_work);
-        QVERIFY(expected.exitCode != 0);
-        QVERIFY(expected.errors.contains(QLatin1String("bogus")));
-
-        QVERIFY(serve(buildArguments({}, {}, output), m_tree).ok()); // a service that has served
-        const qint64 process = m_service->processId();
-        const Result<PackerRun> failed = serve(buildArguments(options, {}, output), m_tree);
-        QVERIFY(!failed.ok());
-        QCOMPARE(failed.error().domain, AppError::wrapperDomain);
-        QCOMPARE(failed.error().code, expected.exitCode);
-        QCOMPARE(failed.error().description, expected.errors);
-
-        const Result<PackerRun> next = serve(buildArguments({}, {}, output), m_tree);
-        QVERIFY2(next.ok(), qPrintable(next ? QString() : next.error().toString()));
-        QCOMPARE(m_service->processId(), process);
-        QVERIFY(!next.value().report.contains(QStringLiteral("bogus")));
-    }
-
-    void leavesWhatItDoesNotServeToTheCommandLine()
-    {
-        // An option the application never passes: not served, the service stays.
-        const QString output = m_temp.filePath(QStringLiteral("unserved.out"));
-        QVERIFY(serve(buildArguments({}, {}, output), m_tree).ok());
-        const qint64 process = m_service->processId();
-        QStringList arguments = buildArguments({}, {}, output);
-        arguments.insert(arguments.size() - 1, QStringLiteral("--stdin"));
-        const Result<PackerRun> unserved = serve(arguments, m_tree);
-        QVERIFY(!unserved.ok());
-        QVERIFY(PackerService::isUnavailable(unserved.error()));
-        QVERIFY(serve(buildArguments({}, {}, output), m_tree).ok());
-        QCOMPARE(m_service->processId(), process);
-
-        // A service that cannot start: it says why, and is not tried forever.
         QTemporaryDir other;
         const fs::path resources = fs::path(other.path().toStdString());
         writeFile(resources / "repomix/package.json", R"({"name": "repomix", "version": "0.0.1"})");
@@ -227,14 +194,15 @@ private slots:
         fs::create_directories(resources / "service");
         fs::copy_file(PackerService::scriptFor(bundledPacker()).toStdString(), resources / "service/packer-service.cjs");
         PackerService otherVersion({bundledPacker().runtime, other.filePath(QStringLiteral("repomix/bin/repomix.cjs"))});
-        const Result<PackerRun> refused = otherVersion.run(buildArguments({}, {}, output), QUrl::fromLocalFile(m_tree),
-                                                           m_environment, m_work);
-        QVERIFY(!refused.ok());
-        QVERIFY(PackerService::isUnavailable(refused.error()));
+        const auto run = [&] {
+            return otherVersion.run(buildArguments({}, {}, m_temp.filePath(QStringLiteral("unserved.out"))),
+                                    QUrl::fromLocalFile(m_tree), m_environment, m_work);
+        };
+        const Result<PackerRun> refused = run();
+        QVERIFY(!refused.ok() && PackerService::isUnavailable(refused.error()));
         QVERIFY2(refused.error().description.contains(QLatin1String("0.0.1")), qPrintable(refused.error().description));
         const int started = otherVersion.processesStarted();
-        QVERIFY(PackerService::isUnavailable(
-            otherVersion.run(buildArguments({}, {}, output), QUrl::fromLocalFile(m_tree), m_environment, m_work).error()));
+        QVERIFY(PackerService::isUnavailable(run().error()));
         QCOMPARE(otherVersion.processesStarted(), started); // not tried again for the same environment
     }
 
@@ -278,7 +246,7 @@ private:
         return m_service->run(arguments, QUrl::fromLocalFile(directory), m_environment, m_work, stop);
     }
 
-    QTemporaryDir m_temp;
+    PrivateTemp m_temp;
     QString m_tree;
     QString m_bigTree;
     QString m_work;

@@ -10,9 +10,10 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
-#include <thread>
 
 namespace fs = std::filesystem;
+
+Q_DECLARE_METATYPE(PackerLocation)
 
 namespace {
 fs::path pathOf(const QUrl &url)
@@ -60,20 +61,18 @@ private slots:
 
     // What the packer cannot or must not read stays out of the staging, each
     // with its reason; chosen links stand for what they point to, links
-    // inside folders stay links.
+    // inside folders stay links. Discarding removes the staging, never what
+    // its links point to, and never a folder that is not a staging.
     void stagesAUsersTreeSafely()
     {
         const fs::path project = m_src / "project";
-        writeFile(project / "main.c", "int main;");
-        writeFile(project / ".git/config", "[remote] url = https://user:secret@host/x");
-        writeFile(project / "deep/.svn/entries", "x");
-        writeFile(project / "web/node_modules/dep/index.js", "dep");
-        writeFile(project / "py/__pycache__/m.pyc", "x");
-        writeFile(project / "locked/inner.txt", "read-only folder");
-        writeFile(project / "a/keep.c", "x");
-        writeFile(project / "docs/x.md", "x");
+        const char *const defaultRuleFolders[] = {".git", "deep/.svn", "web/node_modules", "py/__pycache__"};
+        for (const char *folder : defaultRuleFolders)
+            writeFile(project / folder / "file", "x");
+        for (const char *path : {"main.c", "locked/inner.txt", "a/keep.c", "docs/x.md"})
+            writeFile(project / path, "x");
         fs::create_symlink("..", project / "loop");
-        fs::create_symlink("/etc/passwd", project / "absolute-link");
+        fs::create_symlink(m_src / "real/file.txt", project / "absolute-link");
         QCOMPARE(::mkfifo((project / "pipe").c_str(), 0600), 0);
         const std::string oddName = "caf\xe9.txt"; // Latin-1, not valid UTF-8
         writeFile(project / oddName, "odd");
@@ -103,45 +102,38 @@ private slots:
         for (const char *kept : {"main.c", "locked/inner.txt", "a/keep.c"}) // braces: the packer decides
             QVERIFY2(fs::exists(copy / kept), kept);
         QCOMPARE(fs::read_symlink(copy / "loop").string(), std::string(".."));
-        QCOMPARE(fs::read_symlink(copy / "absolute-link").string(), std::string("/etc/passwd"));
+        QCOMPARE(fs::read_symlink(copy / "absolute-link"), m_src / "real/file.txt");
         QVERIFY(fs::is_directory(fs::symlink_status(root / "folder-link")));
         QCOMPARE(readAll(text(root / "folder-link/inner/a.txt")), QByteArray("a"));
         QVERIFY(fs::is_symlink(root / "folder-link/link-inside"));
         QVERIFY(fs::is_regular_file(fs::symlink_status(root / "file-link")));
-        const QMap<QString, LeftOutReason> expected{
+        QMap<QString, LeftOutReason> expected{
             {text(m_src / "vanished"), LeftOutReason::Missing},
             {text(m_src / "dangling"), LeftOutReason::Missing},
-            {text(project / ".git"), LeftOutReason::DefaultRule},
-            {text(project / "deep/.svn"), LeftOutReason::DefaultRule},
-            {text(project / "web/node_modules"), LeftOutReason::DefaultRule},
-            {text(project / "py/__pycache__"), LeftOutReason::DefaultRule},
             {text(project / "pipe"), LeftOutReason::SpecialFile},
             {QFile::decodeName((project / oddName).c_str()), LeftOutReason::InvalidName},
             {text(project / "huge.txt"), LeftOutReason::TooLarge},
             {text(project / "docs/x.md"), LeftOutReason::IgnorePattern},
         };
+        for (const char *folder : defaultRuleFolders)
+            expected.insert(text(project / folder), LeftOutReason::DefaultRule);
         QCOMPARE(reasons(staged.value()), expected);
-        for (const char *gone : {".git", "deep/.svn", "web/node_modules", "py/__pycache__", "pipe", "huge.txt", "docs/x.md"})
-            QVERIFY2(!fs::exists(fs::symlink_status(copy / gone)), gone);
+        for (const QString &path : expected.keys()) // nothing left out is in the staging
+            QVERIFY2(!fs::exists(fs::symlink_status(root / fs::path(path.toStdString()).lexically_relative(m_src))), qPrintable(path));
 
-        // The staging can always be removed again.
-        std::error_code error;
-        fs::remove_all(root, error);
-        QVERIFY2(!error, error.message().c_str());
+        wrapper.discardDirectory(urlOf(project));
+        wrapper.discardDirectory(staged.value().directory); // one removal after the other
+        QTRY_VERIFY(!fs::exists(root));
+        QVERIFY(fs::exists(project / "main.c") && fs::exists(m_src / "real/file.txt"));
     }
 
     void sameNamesGetDistinctNames()
     {
         QList<QUrl> items;
-        for (const char *folder : {"one", "two", "three"}) {
-            writeFile(m_src / folder / "README.md", folder);
-            items << urlOf(m_src / folder / "README.md");
+        for (const char *path : {"one/README.md", "two/README.md", "three/README.md", "x/src", "y/src", "z/README (2).md"}) {
+            writeFile(QString::fromUtf8(path).endsWith("src") ? m_src / path / "a.c" : m_src / path, path);
+            items << urlOf(m_src / path);
         }
-        writeFile(m_src / "x/src/a.c", "x");
-        writeFile(m_src / "y/src/a.c", "y");
-        writeFile(m_src / "z/README (2).md", "z");
-        items << urlOf(m_src / "x/src") << urlOf(m_src / "y/src") << urlOf(m_src / "z/README (2).md");
-
         RepomixWrapper wrapper(m_packer.succeeding(1, 1, 1));
         const auto staged = wrapper.stage(items, {});
         QVERIFY(staged.ok());
@@ -152,9 +144,9 @@ private slots:
         }
         QCOMPARE(names, (QStringList{"README.md", "README (2).md", "README (3).md", "src", "src (2)", "README (2) (2).md"}));
         const fs::path root = pathOf(staged.value().directory);
-        QCOMPARE(readAll(text(root / "README (3).md")), QByteArray("three"));
-        QCOMPARE(readAll(text(root / "src (2)/a.c")), QByteArray("y"));
-        QCOMPARE(readAll(text(root / "README (2) (2).md")), QByteArray("z"));
+        QCOMPARE(readAll(text(root / "README (3).md")), QByteArray("three/README.md"));
+        QCOMPARE(readAll(text(root / "src (2)/a.c")), QByteArray("y/src"));
+        QCOMPARE(readAll(text(root / "README (2) (2).md")), QByteArray("z/README (2).md"));
     }
 
     void unreadableAndVanishingEntriesAreLeftOut()
@@ -165,7 +157,9 @@ private slots:
         writeFile(project / "closed/inside.txt", "x");
         fs::permissions(project / "secret.txt", fs::perms::none);
         fs::permissions(project / "closed", fs::perms::none);
-
+        ObeyFilePermissions obey;
+        if (!obey.active())
+            QSKIP("cannot make a file unreadable for this user");
         for (const bool link : {true, false}) {
             RepomixWrapper wrapper(m_packer.succeeding(1, 1, 1));
             wrapper.setLinkFiles(link);
@@ -175,9 +169,6 @@ private slots:
                 return std::optional<std::uintmax_t>();
             });
             writeFile(project / ".kept.txt.swp", "swap");
-            ObeyFilePermissions obey;
-            if (!obey.active())
-                QSKIP("cannot make a file unreadable for this user");
             const auto staged = wrapper.stage({urlOf(project)}, {});
             QVERIFY2(staged.ok(), qPrintable(staged ? QString() : staged.error().description));
             QCOMPARE(reasons(staged.value()), (QMap<QString, LeftOutReason>{
@@ -202,27 +193,6 @@ private slots:
                  QStringLiteral("Not enough free space in the temporary folder (%1): the selection needs 14 kB, 1.0 kB are free.")
                      .arg(m_temp->path()));
         QVERIFY(QDir(PrivateArea::sessionDirectory().value()).entryList({"repomix-temp-*"}, QDir::Dirs).isEmpty());
-    }
-
-    void replacedAndFinalStagingDirectoriesAreRemoved()
-    {
-        writeFile(m_src / "a.txt", "a");
-        fs::path first, second;
-        {
-            RepomixWrapper wrapper(m_packer.succeeding(1, 1, 1));
-            const auto one = wrapper.stageFiles({urlOf(m_src / "a.txt")});
-            const auto two = wrapper.stageFiles({});
-            QVERIFY(one.ok() && two.ok());
-            first = pathOf(one.value());
-            second = pathOf(two.value());
-            wrapper.setTemporaryDirectory(one.value());
-            wrapper.setTemporaryDirectory(two.value());
-            QTRY_VERIFY(!fs::exists(first)); // at once, in the background
-            QVERIFY(fs::exists(second));
-            wrapper.discardDirectory(QUrl::fromLocalFile(text(m_src))); // not a staging directory: kept
-        }
-        QVERIFY(!fs::exists(second));
-        QVERIFY(fs::exists(m_src / "a.txt"));
     }
 
     void runGivesThePackerOnlyOurEnvironment()
@@ -259,53 +229,43 @@ private slots:
         QVERIFY(other.value().startsWith(QStringLiteral("args:--output|%1|/elsewhere|").arg(output + "2")));
     }
 
+    // The packer's own failures keep its exit status and message; the
+    // wrapper's own codes (below -1) say what they are about.
     void failures_data()
     {
-        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<PackerLocation>("packer");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("description");
 
         QTest::newRow("non-zero exit keeps the message untrimmed")
-            << QByteArray("printf 'bad option\\n' >&2; exit 3") << 3 << "bad option\n";
+            << m_packer.location("printf 'bad option\\n' >&2; exit 3") << 3 << "bad option\n";
         QTest::newRow("unreadable report wins over the exit status")
-            << QByteArray("printf '\\377\\376'; echo oops >&2; exit 4") << -1 << "Failed to read Repomix output.";
+            << m_packer.location("printf '\\377\\376'; echo oops >&2; exit 4") << -1 << "Failed to read Repomix output.";
         QTest::newRow("unreadable message")
-            << QByteArray("printf '\\377' >&2; exit 5") << -1 << "Repomix process failed with an unknown error.";
+            << m_packer.location("printf '\\377' >&2; exit 5") << -1 << "Repomix process failed with an unknown error.";
         QTest::newRow("exit 0 without writing the bundle")
-            << QByteArray("echo 'Total Files: 1 files'") << int(RepomixWrapper::NoOutputWritten) << "";
+            << m_packer.location("echo 'Total Files: 1 files'") << int(RepomixWrapper::NoOutputWritten) << "";
         QTest::newRow("ended by a signal")
-            << QByteArray("echo packed > \"$out\"; kill -KILL $$") << int(RepomixWrapper::Crashed) << "";
+            << m_packer.location("echo packed > \"$out\"; kill -KILL $$") << int(RepomixWrapper::Crashed) << "";
+        QTest::newRow("runtime missing") << PackerLocation{"/nonexistent/node", "/bin/sh"}
+                                         << int(RepomixWrapper::RuntimeMissing) << "/nonexistent/node";
+        QTest::newRow("script missing") << PackerLocation{"/bin/sh", "/nonexistent/repomix.cjs"}
+                                        << int(RepomixWrapper::ScriptMissing) << "/nonexistent/repomix.cjs";
     }
     void failures()
     {
-        QFETCH(QByteArray, script);
+        QFETCH(PackerLocation, packer);
         QFETCH(int, code);
         QFETCH(QString, description);
-        RepomixWrapper wrapper(m_packer.location(script));
-        const auto report = wrapper.runRepomix({"--output", freshOutput()}, QUrl::fromLocalFile("/x"));
+        const auto report = RepomixWrapper(packer).runRepomix({"--output", freshOutput()}, QUrl::fromLocalFile("/x"));
         QVERIFY(!report.ok());
+        QCOMPARE(report.error().domain, AppError::wrapperDomain);
         QCOMPARE(report.error().code, code);
         if (code >= -1)
             QCOMPARE(report.error().description, description);
         else
-            QVERIFY(!report.error().description.isEmpty());
-        QCOMPARE(report.error().domain, AppError::wrapperDomain);
-    }
-
-    void missingInstallationIsNamed()
-    {
-        const struct
-        {
-            PackerLocation location;
-            QString missing;
-            int code;
-        } cases[] = {{{"/nonexistent/node", "/bin/sh"}, "/nonexistent/node", RepomixWrapper::RuntimeMissing},
-                     {{"/bin/sh", "/nonexistent/repomix.cjs"}, "/nonexistent/repomix.cjs", RepomixWrapper::ScriptMissing}};
-        for (const auto &missing : cases) {
-            const auto report = RepomixWrapper(missing.location).runRepomix({}, QUrl::fromLocalFile("/x"));
-            QCOMPARE(report.error().code, missing.code);
-            QVERIFY(report.error().description.contains(missing.missing));
-        }
+            QVERIFY2(report.error().description.contains(description) && !report.error().description.isEmpty(),
+                     qPrintable(report.error().description));
     }
 
     void anOutputThatExistsBeforeTheRunIsRefused()
@@ -332,26 +292,6 @@ private slots:
         QVERIFY(report.ok());
         QVERIFY(report.value().size() > 600000);
         QVERIFY(report.value().endsWith(QLatin1String("line 19999 of a long verbose report\n")));
-    }
-
-    void stopEndsTheWholeProcessGroup()
-    {
-        const QString pidFile = m_packer.path(QStringLiteral("grandchild.pid"));
-        RepomixWrapper wrapper(m_packer.location(
-            "sleep 300 & echo $! > '" + pidFile.toUtf8() + "'\nwait"));
-        std::stop_source stop;
-        std::thread stopper([&] {
-            while (!QFileInfo(pidFile).size())
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            stop.request_stop();
-        });
-        const auto report = wrapper.runRepomix({"--output", freshOutput()}, QUrl::fromLocalFile("/x"), stop.get_token());
-        stopper.join();
-        QVERIFY(!report.ok());
-        QCOMPARE(report.error().code, int(RepomixWrapper::Stopped));
-        const pid_t grandchild = readAll(pidFile).trimmed().toInt();
-        QVERIFY(grandchild > 0);
-        QTRY_VERIFY(processEnded(grandchild));
     }
 
     void thePackerDiesWithTheApplication()

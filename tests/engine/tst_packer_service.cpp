@@ -91,14 +91,7 @@ private slots:
         QFETCH(QString, style);
         QFETCH(QStringList, switches);
         QFETCH(QString, ignore);
-        BundleOptions::Values options;
-        options.style = style;
-        options.addSummary = !switches.contains("noSummary");
-        options.addFileStructure = !switches.contains("noStructure");
-        options.removeEmptyLines = switches.contains("removeEmptyLines");
-        options.removeComments = !switches.contains("keepComments");
-        options.showLineNumbers = switches.contains("lineNumbers");
-        options.securityCheck = !switches.contains("noSecurity");
+        const BundleOptions::Values options = optionsFrom(style, switches);
 
         const QString expectedOutput = m_temp.filePath(QStringLiteral("command-line.out"));
         const DirectRun expected = runPackerDirectly(buildArguments(options, ignore, expectedOutput), m_tree, m_environment, m_work);
@@ -149,6 +142,82 @@ private slots:
         QVERIFY(tokens < summary.estimatedTokens);
         QCOMPARE(counts.excludedFiles, options.securityCheck ? QStringList{"config/credentials.txt"} : QStringList());
         QCOMPARE(bundle.contains("AKIAZ3MSJV4WUIV3MUXM"), !options.securityCheck);
+    }
+
+    // The service keeps each file's processing and secret scan between runs
+    // and re-does only what changed: after every kind of change, and after
+    // a change of options, the bundle and totals are the command line's.
+    void incrementalRunsMatchTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QStringList>("switches");
+        // One after the other on the same service: each row starts with other
+        // options, the second with one switch turned.
+        QTest::newRow("plain, the defaults") << "plain" << QStringList();
+        QTest::newRow("plain, line numbers") << "plain" << QStringList{"lineNumbers"};
+        QTest::newRow("xml, empty lines out, line numbers")
+            << "xml" << QStringList{"removeEmptyLines", "lineNumbers"};
+        QTest::newRow("markdown, comments kept, no scan, no summary")
+            << "markdown" << QStringList{"keepComments", "noSecurity", "noSummary"};
+    }
+    void incrementalRunsMatchTheCommandLine()
+    {
+        QFETCH(QString, style);
+        QFETCH(QStringList, switches);
+        const BundleOptions::Values options = optionsFrom(style, switches);
+        const fs::path live = m_temp.root() / "live";
+        fs::remove_all(live);
+        fs::copy(m_tree.toStdString(), live, fs::copy_options::recursive);
+        const QString tree = QString::fromStdString(live.string());
+
+        const auto compare = [&](const char *after) -> std::optional<PackerReuse> {
+            const QString expectedOutput = m_temp.filePath(QStringLiteral("live-command-line.out"));
+            const QString output = m_temp.filePath(QStringLiteral("live-service.out"));
+            QFile::remove(expectedOutput);
+            QFile::remove(output);
+            const DirectRun expected = runPackerDirectly(buildArguments(options, {}, expectedOutput), tree, m_environment, m_work);
+            const Result<PackerRun> run = serve(buildArguments(options, {}, output), tree);
+            if (expected.exitCode != 0 || !run.ok()) {
+                qWarning("%s: %s", after, qPrintable(run ? expected.errors : run.error().toString()));
+                return std::nullopt;
+            }
+            if (readAll(output) != readAll(expectedOutput) || readAll(output).isEmpty()) {
+                qWarning("%s: the bundles differ", after);
+                return std::nullopt;
+            }
+            if (parseSummary(run.value().report) != parseSummary(expected.report)) {
+                qWarning("%s: the totals differ", after);
+                return std::nullopt;
+            }
+            return run.value().reuse;
+        };
+
+        QVERIFY(compare("first run"));
+
+        writeFile(live / "src/main.c", "// changed\nint main(void) { return 7; } /* " + std::string(QTest::currentDataTag()) + " */\n");
+        const std::optional<PackerReuse> edited = compare("an edit");
+        QVERIFY(edited);
+        QCOMPARE(edited->processedDone, 1);
+        QVERIFY(edited->processedKept > 30);
+        QCOMPARE(edited->scannedDone, options.securityCheck ? 1 : 0);
+
+        fs::rename(live / "src/lib/strings.js", live / "src/lib/joined.js");
+        QVERIFY(compare("a rename"));
+
+        fs::remove(live / "docs/guide.md");
+        QVERIFY(compare("a deletion"));
+
+        // The same size and modification time, other bytes.
+        const fs::path module = live / "src/gen/module7.ts";
+        const auto modified = fs::last_write_time(module);
+        std::string text = readAll(QString::fromStdString(module.string())).toStdString();
+        text.replace(text.find("value7"), 6, "VALUE7");
+        writeFile(module, text);
+        fs::last_write_time(module, modified);
+        const std::optional<PackerReuse> inPlace = compare("a change in place");
+        QVERIFY(inPlace);
+        QCOMPARE(inPlace->processedDone, 1);
+        QVERIFY(readAll(m_temp.filePath(QStringLiteral("live-service.out"))).contains("VALUE7"));
     }
 
     void aStoppedRunLeavesNothingBehind()
@@ -275,6 +344,19 @@ private slots:
     }
 
 private:
+    static BundleOptions::Values optionsFrom(const QString &style, const QStringList &switches)
+    {
+        BundleOptions::Values options;
+        options.style = style;
+        options.addSummary = !switches.contains("noSummary");
+        options.addFileStructure = !switches.contains("noStructure");
+        options.removeEmptyLines = switches.contains("removeEmptyLines");
+        options.removeComments = !switches.contains("keepComments");
+        options.showLineNumbers = switches.contains("lineNumbers");
+        options.securityCheck = !switches.contains("noSecurity");
+        return options;
+    }
+
     Result<PackerRun> serve(const QStringList &arguments, const QString &directory, std::stop_token stop = {})
     {
         return m_service->run(arguments, QUrl::fromLocalFile(directory), m_environment, m_work, stop);

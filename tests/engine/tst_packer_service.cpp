@@ -210,6 +210,106 @@ private slots:
         QCOMPARE(bundle.contains("AKIAZ3MSJV4WUIV3MUXM"), !securityCheck && credentialsPacked);
     }
 
+    // The service keeps each file's processing and secret scan between runs
+    // and re-does only what changed: after every kind of change, and after
+    // a change of options, the bundle and totals are the command line's.
+    void incrementalRunsMatchTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("settings"); // key=value
+        // One after the other on the same service: each row starts with other
+        // options, the second with one switch turned.
+        QTest::newRow("plain, the defaults") << QStringList();
+        QTest::newRow("plain, line numbers") << QStringList{"showLineNumbers=true"};
+        QTest::newRow("xml, empty lines out, line numbers")
+            << QStringList{"style=xml", "removeEmptyLines=true", "showLineNumbers=true"};
+        QTest::newRow("compressed, base64 truncated, a header")
+            << QStringList{"compress=true", "truncateBase64=true", "headerText=Kept work"};
+        QTest::newRow("another encoding, split in parts") << QStringList{"tokenEncoding=cl100k_base", "splitOutput=4kb"};
+        QTest::newRow("markdown, comments kept, no scan, no summary")
+            << QStringList{"style=markdown", "removeComments=false", "securityCheck=false", "addSummary=false"};
+    }
+    void incrementalRunsMatchTheCommandLine()
+    {
+        QFETCH(QStringList, settings);
+        const fs::path live = m_temp.root() / "live";
+        fs::remove_all(live);
+        fs::copy(m_tree.toStdString(), live, fs::copy_options::recursive);
+        writeFile(live / "assets/logo.txt", "data:image/png;base64," + std::string(400, 'Q') + "\n");
+        PackRequest request;
+        request.directory = QString::fromStdString(live.string());
+        for (const QString &setting : std::as_const(settings))
+            QVERIFY(request.options.set(setting.section(u'=', 0, 0), setting.section(u'=', 1)));
+        const bool scans = request.options.text(QStringLiteral("securityCheck")) != QLatin1String("false");
+        // Files count as unchanged by their identity only once they are a
+        // few seconds old (a change within the file system's clock tick
+        // could hide otherwise); let the copy age, so that the runs after the
+        // first leave the unchanged files unread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+
+        const auto bundleOf = [](const QString &output) {
+            QByteArray bundle;
+            for (const QString &part : PackerOutput::writtenFiles(output))
+                bundle += readAll(part) + '\0';
+            return bundle;
+        };
+        const auto compare = [&](const char *after) -> std::optional<PackerReuse> {
+            const QString expectedOutput = m_temp.filePath(QStringLiteral("live-command-line.out"));
+            const QString output = m_temp.filePath(QStringLiteral("live-service.out"));
+            removeOutputs(expectedOutput);
+            removeOutputs(output);
+            request.output = expectedOutput;
+            QStringList direct = packerArguments(request);
+            direct.removeLast(); // the directory, which runPackerDirectly adds
+            const DirectRun expected = runPackerDirectly(direct, request.directory, m_environment, m_work);
+            request.output = output;
+            const Result<PackerRun> run = m_service->run(invocation(packerArguments(request), output), {}, {});
+            if (expected.exitCode != 0 || !run.ok()) {
+                qWarning("%s: %s", after, qPrintable(run ? expected.errors : run.error().toString()));
+                return std::nullopt;
+            }
+            if (bundleOf(output) != bundleOf(expectedOutput) || bundleOf(output).size() < 100) {
+                qWarning("%s: the bundles differ", after);
+                return std::nullopt;
+            }
+            if (parseSummary(run.value().report) != parseSummary(expected.report)) {
+                qWarning("%s: the totals differ", after);
+                return std::nullopt;
+            }
+            m_lastBundle = bundleOf(output);
+            return run.value().reuse;
+        };
+
+        QVERIFY(compare("first run"));
+
+        writeFile(live / "src/main.c", "// changed\nint main(void) { return 7; } /* " + std::string(QTest::currentDataTag()) + " */\n");
+        const std::optional<PackerReuse> edited = compare("an edit");
+        QVERIFY(edited);
+        QCOMPARE(edited->processedDone, 1);
+        QVERIFY(edited->processedKept > 30);
+        QCOMPARE(edited->scannedDone, scans ? 1 : 0);
+
+        fs::rename(live / "src/lib/strings.js", live / "src/lib/joined.js");
+        const std::optional<PackerReuse> renamed = compare("a rename");
+        QVERIFY(renamed);
+        QVERIFY2(renamed->unread > 30, qPrintable(QString::number(renamed->unread)));
+
+        fs::remove(live / "docs/guide.md");
+        QVERIFY(compare("a deletion"));
+
+        // The same size and modification time, other bytes.
+        const fs::path module = live / "src/gen/module7.ts";
+        const auto modified = fs::last_write_time(module);
+        std::string text = readAll(QString::fromStdString(module.string())).toStdString();
+        text.replace(text.find("value7"), 6, "VALUE7");
+        writeFile(module, text);
+        fs::last_write_time(module, modified);
+        const std::optional<PackerReuse> inPlace = compare("a change in place");
+        QVERIFY(inPlace);
+        QCOMPARE(inPlace->processedDone, 1);
+        if (!settings.contains(QStringLiteral("compress=true"))) // compression keeps declarations' shapes only
+            QVERIFY(m_lastBundle.contains("VALUE7"));
+    }
+
     void aStoppedRunLeavesNothingBehind()
     {
         const QString output = m_temp.filePath(QStringLiteral("stopped.out"));
@@ -301,13 +401,12 @@ private slots:
     void aRunWhoseServiceDiesEndsOnTheCommandLine()
     {
         RepomixWrapper wrapper(bundledPacker());
+        wrapper.setStageByList(false); // the direct run below packs the staged folder
         wrapper.startService();
         const Result<Staging> staged = wrapper.stage({{QUrl::fromLocalFile(m_bigTree)}});
         QVERIFY(staged.ok());
-        PackRequest request;
+        PackRequest request = RepomixWrapper::requestFor(staged.value());
         request.output = freshOutput();
-        request.directory = staged.value().directory.toLocalFile();
-        request.defaultRulesApplied = staged.value().defaultRulesApplied;
         std::atomic_bool serving = false;
         std::optional<Result<PackResult>> result;
         std::jthread worker([&] { result = wrapper.pack(request, {}, [&](const PackerProgress &) { serving = true; }); });
@@ -339,8 +438,7 @@ private slots:
         const fs::path resources = fs::path(other.path().toStdString());
         writeFile(resources / "repomix/package.json", R"({"name": "repomix", "version": "0.0.1"})");
         writeFile(resources / "repomix/bin/repomix.cjs", "");
-        fs::create_directories(resources / "service");
-        fs::copy_file(PackerService::scriptFor(bundledPacker()).toStdString(), resources / "service/packer-service.cjs");
+        fs::copy(fs::path(PackerService::scriptFor(bundledPacker()).toStdString()).parent_path(), resources / "service");
         PackerService otherVersion({bundledPacker().runtime, other.filePath(QStringLiteral("repomix/bin/repomix.cjs"))});
         const auto run = [&] {
             const QString output = m_temp.filePath(QStringLiteral("unserved.out"));
@@ -352,6 +450,67 @@ private slots:
         const int started = otherVersion.processesStarted();
         QVERIFY(PackerService::isUnavailable(run().error()));
         QCOMPARE(otherVersion.processesStarted(), started); // not tried again for the same environment
+    }
+
+    // A run that fails because a worker thread of the service failed is not
+    // the run's answer: the command line is asked instead, and the process goes.
+    void aFailedWorkerThreadHandsTheRunToTheCommandLine()
+    {
+        // The packer's own workers, except for a file that breaks the thread.
+        const QString unified = QFileInfo(bundledPacker().script).absolutePath() + QStringLiteral("/../lib/shared/unifiedWorker.js");
+        const std::string unifiedUrl = QUrl::fromLocalFile(QDir::cleanPath(unified)).toString().toStdString();
+        const QString worker = m_temp.filePath(QStringLiteral("breaking-worker.mjs"));
+        writeFile(worker.toStdString(),
+                  "import real from '" + unifiedUrl + "';\n"
+                  "export default (task) => {\n"
+                  "  if (JSON.stringify(task).includes('BREAK-THE-THREAD')) throw new Error('the thread broke');\n"
+                  "  return real(task);\n"
+                  "};\n");
+        const fs::path tree = m_temp.root() / "breaking";
+        writeFile(tree / "a.js", "export const a = 1;\n");
+        writeFile(tree / "b.js", "// BREAK-THE-THREAD\nexport const b = 2;\n");
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("REPOMIX_WORKER_PATH"), worker);
+        PackerService service(bundledPacker());
+        const auto run = [&](const QString &directory) {
+            const QString output = m_temp.filePath(QStringLiteral("breaking.out"));
+            removeOutputs(output);
+            return service.run(invocation(defaultArguments(output) << directory, output, environment), {}, {});
+        };
+        QVERIFY(run(m_tree).ok()); // the workers serve as before
+        const qint64 process = service.processId();
+        const Result<PackerRun> failed = run(QString::fromStdString(tree.string()));
+        QVERIFY(!failed.ok());
+        QVERIFY2(PackerService::isUnavailable(failed.error()), qPrintable(failed.error().toString()));
+        QVERIFY2(failed.error().description.contains(QLatin1String("the thread broke")),
+                 qPrintable(failed.error().description));
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(process), 30000);
+    }
+
+    // Without runs for a while the process ends; the next run starts it
+    // again and leaves itself to the command line, the one after is served.
+    void endsWhenIdleAndStartsAgainOnDemand()
+    {
+        PackerService::Limits limits;
+        limits.idleExit = std::chrono::milliseconds(300);
+        PackerService service(bundledPacker(), limits);
+        const auto run = [&] {
+            const QString output = m_temp.filePath(QStringLiteral("dormant.out"));
+            removeOutputs(output);
+            return service.run(invocation(defaultArguments(output) << m_tree, output), {}, {});
+        };
+        QVERIFY(run().ok());
+        const qint64 first = service.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(service.isDormant(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(first), 30000);
+        QCOMPARE(service.processId(), 0);
+
+        const Result<PackerRun> meanwhile = run();
+        QVERIFY(!meanwhile.ok() && PackerService::isUnavailable(meanwhile.error()));
+        QVERIFY(!service.isDormant());
+        const Result<PackerRun> next = run(); // waits for the fresh process
+        QVERIFY2(next.ok(), qPrintable(next ? QString() : next.error().toString()));
+        QCOMPARE(service.processesStarted(), 2);
     }
 
     void restartsAfterItsLimitAndForAnotherEnvironment()
@@ -412,6 +571,7 @@ private:
     }
 
     PrivateTemp m_temp;
+    QByteArray m_lastBundle; // of the last incremental run compared
     QString m_tree;
     QString m_bigTree;
     QString m_work;

@@ -1,20 +1,25 @@
 // The packer service against the packer's own command line, both run for real
 // with the bundled runtime: same bundle bytes, same totals, same failures.
-#include "CommandLine.h"
+#include "PackerArguments.h"
+#include "PackerOutput.h"
 #include "FakePacker.h"
 #include "PackerEnvironment.h"
 #include "PackerService.h"
 #include "Processes.h"
 #include "RepomixWrapper.h"
+#include "RunnerError.h"
 #include "RunSummary.h"
 #include "TestFiles.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -73,69 +78,120 @@ private slots:
 
     void cleanupTestCase() { m_service.reset(); }
 
+    // Every option of the table in some row, each against the command line.
     void matchesTheCommandLine_data()
     {
-        QTest::addColumn<QString>("style");
-        QTest::addColumn<QStringList>("switches");
+        QTest::addColumn<QStringList>("settings"); // key=value
         QTest::addColumn<QString>("ignore");
-        QTest::newRow("plain, the defaults") << "plain" << QStringList() << QString();
-        QTest::newRow("xml, every switch turned")
-            << "xml" << QStringList{"noSummary", "noStructure", "removeEmptyLines", "keepComments", "lineNumbers", "noSecurity"}
-            << QStringLiteral("docs/**");
-        QTest::newRow("markdown, ignore patterns, line numbers")
-            << "markdown" << QStringList{"lineNumbers"} << QStringLiteral("*.md, src/gen/module1*");
-        QTest::newRow("a failing run, last: the service goes on") << "bogus" << QStringList() << QString();
+        QTest::addColumn<QString>("include");
+        const auto row = [](const char *name, const QStringList &settings, const QString &ignore = {},
+                            const QString &include = {}) { QTest::newRow(name) << settings << ignore << include; };
+        row("plain, the defaults", {});
+        row("xml, every switch turned",
+            {"style=xml", "addSummary=false", "addFileStructure=false", "removeEmptyLines=true", "removeComments=false",
+             "showLineNumbers=true", "securityCheck=false"},
+            QStringLiteral("docs/**"));
+        row("markdown, ignore patterns, line numbers", {"style=markdown", "showLineNumbers=true"},
+            QStringLiteral("*.md, src/gen/module1*"));
+        row("compressed, another encoding, base64, a header",
+            {"compress=true", "tokenEncoding=cl100k_base", "truncateBase64=true", "headerText=Read me -- first"});
+        row("include only, no ignore files", {"useGitignore=false", "useDotIgnore=false"}, QString(),
+            QStringLiteral("src/**, *.log"));
+        row("instructions, split in parts", {"instructions=Review the parser.\nBe brief.", "splitOutput=6kb", "style=markdown"});
+        // Every option of the table at another value than its default, at once:
+        // an option added to the table is served, and served the same.
+        QStringList others;
+        for (const OptionSpec &option : OptionTable::all()) {
+            const QString defaultValue = QString::fromUtf8(option.defaultValue);
+            QString other = QStringLiteral("Another text -- of the options' test\\nin two lines");
+            if (option.kind == OptionSpec::Kind::Switch)
+                other = defaultValue == QLatin1String("true") ? QStringLiteral("false") : QStringLiteral("true");
+            for (const OptionChoice &choice : option.choiceList()) {
+                if (choice.value != defaultValue && other.startsWith(QLatin1String("Another")))
+                    other = choice.value;
+            }
+            others << option.keyText() + u'=' + other;
+        }
+        row("every option at another value", others);
+        row("a failing run, last: the service goes on", {"style=bogus"});
     }
     void matchesTheCommandLine()
     {
-        QFETCH(QString, style);
-        QFETCH(QStringList, switches);
+        QFETCH(QStringList, settings);
         QFETCH(QString, ignore);
-        BundleOptions::Values options;
-        options.style = style;
-        options.addSummary = !switches.contains("noSummary");
-        options.addFileStructure = !switches.contains("noStructure");
-        options.removeEmptyLines = switches.contains("removeEmptyLines");
-        options.removeComments = !switches.contains("keepComments");
-        options.showLineNumbers = switches.contains("lineNumbers");
-        options.securityCheck = !switches.contains("noSecurity");
+        QFETCH(QString, include);
+        PackRequest request;
+        request.directory = m_tree;
+        request.ignorePatterns = ignore;
+        request.includePatterns = include;
+        bool failing = false;
+        for (const QString &setting : settings) {
+            const qsizetype equals = setting.indexOf(u'=');
+            const QString key = setting.left(equals);
+            const QString value = setting.mid(equals + 1).replace(QLatin1String("\\n"), QLatin1String("\n"));
+            if (const OptionSpec *option = OptionTable::find(key); option && option->packer == OptionSpec::Packer::File) {
+                const QString file = m_temp.filePath(key + QStringLiteral(".txt"));
+                writeFile(file.toStdString(), value.toStdString());
+                request.optionFiles.insert(key, file);
+            }
+            if (!request.options.set(key, value))
+                failing = true; // a value the application never passes: only the packer can refuse it
+        }
+        const auto arguments = [&](const QString &output) {
+            request.output = output;
+            QStringList list = packerArguments(request);
+            if (failing)
+                list.replace(list.indexOf(QStringLiteral("plain")), QStringLiteral("bogus"));
+            return list;
+        };
 
         const QString expectedOutput = m_temp.filePath(QStringLiteral("command-line.out"));
-        const DirectRun expected = runPackerDirectly(buildArguments(options, ignore, expectedOutput), m_tree, m_environment, m_work);
-        QCOMPARE(expected.exitCode != 0, style == QLatin1String("bogus"));
+        removeOutputs(expectedOutput);
+        QStringList direct = arguments(expectedOutput);
+        direct.removeLast(); // the directory, which runPackerDirectly adds
+        const DirectRun expected = runPackerDirectly(direct, m_tree, m_environment, m_work);
+        QVERIFY2((expected.exitCode != 0) == failing, qPrintable(expected.errors));
         const QString output = m_temp.filePath(QStringLiteral("service.out"));
+        removeOutputs(output);
         const qint64 process = m_service->processId();
         QList<PackerProgress> progress; // heard on the service's thread, read after the run
         std::mutex progressMutex;
-        const Result<PackerRun> run = m_service->run(
-            buildArguments(options, ignore, output), QUrl::fromLocalFile(m_tree), m_environment, m_work, {},
-            [&](const PackerProgress &step) {
-                std::lock_guard lock(progressMutex);
-                progress << step;
-            });
+        const Result<PackerRun> run = m_service->run(invocation(arguments(output), output), {}, [&](const PackerProgress &step) {
+            std::lock_guard lock(progressMutex);
+            progress << step;
+        });
 
         if (expected.exitCode != 0) {
             // It fails as the command line fails, and alone: the same process serves the next run.
-            QVERIFY2(expected.errors.contains(style), qPrintable(expected.errors));
+            QVERIFY2(expected.errors.contains("bogus"), qPrintable(expected.errors));
             QVERIFY(!run.ok());
             QCOMPARE(run.error().domain, AppError::wrapperDomain);
             QCOMPARE(run.error().code, expected.exitCode);
             QCOMPARE(run.error().description, expected.errors);
-            const Result<PackerRun> next = serve(buildArguments({}, {}, output), m_tree);
-            QVERIFY(next.ok() && !next.value().report.contains(style));
+            const Result<PackerRun> next = serve(output, m_tree);
+            QVERIFY(next.ok() && !next.value().report.contains("bogus"));
             QCOMPARE(m_service->processId(), process);
             return;
         }
         QVERIFY2(run.ok(), qPrintable(run ? QString() : run.error().toString()));
-        const QByteArray bundle = readAll(output);
-        QVERIFY(!bundle.isEmpty());
-        QCOMPARE(bundle, readAll(expectedOutput));
+        const QStringList parts = PackerOutput::writtenFiles(output);
+        QCOMPARE(parts.size(), PackerOutput::writtenFiles(expectedOutput).size());
+        if (QByteArray(QTest::currentDataTag()).contains("split in parts"))
+            QVERIFY(parts.size() > 1);
+        QByteArray bundle;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QByteArray part = readAll(parts.at(i));
+            QVERIFY(!part.isEmpty());
+            QCOMPARE(part, readAll(PackerOutput::writtenFiles(expectedOutput).at(i)));
+            bundle += part;
+        }
         const RunSummary summary = parseSummary(run.value().report);
         QCOMPARE(summary, parseSummary(expected.report));
         QVERIFY(summary.totalFiles > 0);
         QVERIFY(!progress.isEmpty());
         for (const PackerProgress &step : std::as_const(progress))
             QVERIFY2(!step.step.isEmpty() && step.total > 0 && step.done <= step.total, qPrintable(step.step));
+        const bool securityCheck = request.options.isOn("securityCheck");
 
         // Per-file counts: one entry per file of the bundle, the secret left
         // out exactly when the scan runs.
@@ -143,12 +199,15 @@ private slots:
         QCOMPARE(counts.files.size(), summary.totalFiles);
         qint64 tokens = 0;
         for (const PackedFile &file : counts.files) {
-            QVERIFY2(bundle.contains(file.path.toUtf8()) && file.characters > 0 && file.tokens > 0, qPrintable(file.path));
+            // Compressed, a file of nothing but statements may keep nothing.
+            QVERIFY2(bundle.contains(file.path.toUtf8()) && (request.options.isOn("compress") || (file.characters > 0 && file.tokens > 0)),
+                     qPrintable(file.path));
             tokens += file.tokens;
         }
         QVERIFY(tokens < summary.estimatedTokens);
-        QCOMPARE(counts.excludedFiles, options.securityCheck ? QStringList{"config/credentials.txt"} : QStringList());
-        QCOMPARE(bundle.contains("AKIAZ3MSJV4WUIV3MUXM"), !options.securityCheck);
+        const bool credentialsPacked = include.isEmpty(); // the include patterns leave them out
+        QCOMPARE(counts.excludedFiles, securityCheck && credentialsPacked ? QStringList{"config/credentials.txt"} : QStringList());
+        QCOMPARE(bundle.contains("AKIAZ3MSJV4WUIV3MUXM"), !securityCheck && credentialsPacked);
     }
 
     void aStoppedRunLeavesNothingBehind()
@@ -156,7 +215,7 @@ private slots:
         const QString output = m_temp.filePath(QStringLiteral("stopped.out"));
         std::optional<Result<PackerRun>> stopped;
         std::jthread worker([&](std::stop_token stop) {
-            stopped = serve(buildArguments({}, {}, output), m_bigTree, stop);
+            stopped = serve(output, m_bigTree, stop);
         });
         QTRY_VERIFY_WITH_TIMEOUT(m_service->isServing(), 120000);
         const qint64 killedProcess = m_service->processId();
@@ -166,21 +225,110 @@ private slots:
 
         QVERIFY(stopped && !stopped->ok());
         QCOMPARE(stopped->error().domain, AppError::wrapperDomain);
-        QCOMPARE(stopped->error().code, int(RepomixWrapper::Stopped));
+        QCOMPARE(stopped->error().code, int(RunnerError::Stopped));
         QTRY_VERIFY_WITH_TIMEOUT(processEnded(killedProcess), 30000);
 
         // The next run is served by a fresh process and reports itself only.
         const QString nextOutput = m_temp.filePath(QStringLiteral("after-stop.out"));
-        const Result<PackerRun> next = serve(buildArguments({}, {}, nextOutput), m_tree);
+        const Result<PackerRun> next = serve(nextOutput, m_tree);
         QVERIFY2(next.ok(), qPrintable(next ? QString() : next.error().toString()));
         QCOMPARE(m_service->processesStarted(), started + 1);
         QVERIFY(m_service->processId() != killedProcess);
         const QString &report = next.value().report;
         QCOMPARE(report.count(QStringLiteral("Total Files:")), 1);
         QVERIFY(!report.contains(QStringLiteral("bigfile")));
-        const DirectRun expected = runPackerDirectly(buildArguments({}, {}, output), m_tree, m_environment, m_work);
+        const DirectRun expected = runPackerDirectly(defaultArguments(output), m_tree, m_environment, m_work);
         QCOMPARE(parseSummary(report), parseSummary(expected.report));
         QVERIFY(!readAll(nextOutput).contains("bigValue"));
+    }
+
+    // The new options change the bundle as they say, on a real source tree
+    // (the packer's own code).
+    void optionsDoWhatTheySay()
+    {
+        // A copy outside this checkout, whose .gitignore would leave the build tree out.
+        const fs::path copy = m_temp.root() / "real-source";
+        fs::copy(LUMBREL_TEST_RESOURCES "/repomix/lib/core", copy, fs::copy_options::recursive);
+        const QString tree = QString::fromStdString(copy.string());
+        const auto pack = [&](const QStringList &settings, const QString &name) {
+            PackRequest request;
+            request.directory = tree;
+            request.output = m_temp.filePath(name);
+            for (const QString &setting : settings)
+                request.options.set(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+            if (!request.options.text(OptionKey::instructions).isEmpty()) {
+                const QString file = m_temp.filePath(name + QStringLiteral(".instructions"));
+                writeFile(file.toStdString(), request.options.text(OptionKey::instructions).toStdString());
+                request.optionFiles.insert(OptionKey::instructions, file);
+            }
+            removeOutputs(request.output);
+            const Result<PackerRun> run = m_service->run(invocation(packerArguments(request), request.output), {}, {});
+            QByteArray bundle;
+            QStringList files;
+            for (const QString &part : PackerOutput::writtenFiles(request.output)) {
+                const QByteArray text = readAll(part);
+                bundle += text;
+                static const QRegularExpression header(QStringLiteral("^File: (.*)$"), QRegularExpression::MultilineOption);
+                for (auto it = header.globalMatch(QString::fromUtf8(text)); it.hasNext();)
+                    files << it.next().captured(1);
+            }
+            return std::tuple{run.ok() ? parseSummary(run.value().report) : RunSummary(), bundle, files,
+                              PackerOutput::writtenFiles(request.output).size()};
+        };
+        const auto [plain, plainBundle, plainFiles, plainParts] = pack({}, QStringLiteral("plain.txt"));
+        QVERIFY2(plain.totalFiles > 50, qPrintable(QString::number(plain.totalFiles)));
+        const auto [compressed, compressedBundle, compressedFiles, compressedParts] = pack({"compress=true"}, QStringLiteral("compressed.txt"));
+        QCOMPARE(compressed.totalFiles, plain.totalFiles);
+        QVERIFY2(compressed.estimatedTokens < plain.estimatedTokens * 3 / 4,
+                 qPrintable(QStringLiteral("%1 of %2 tokens").arg(compressed.estimatedTokens).arg(plain.estimatedTokens)));
+        const auto [older, olderBundle, olderFiles, olderParts] = pack({"tokenEncoding=cl100k_base"}, QStringLiteral("cl100k.txt"));
+        QCOMPARE(olderBundle, plainBundle);
+        QVERIFY(older.estimatedTokens != plain.estimatedTokens);
+        const auto [split, splitBundle, splitFiles, parts] =
+            pack({"splitOutput=100kb", "instructions=Explain the packer's output step."}, QStringLiteral("split.txt"));
+        QVERIFY(parts > 1);
+        QStringList together = splitFiles, whole = plainFiles; // every file once (grouped by folder)
+        together.sort();
+        whole.sort();
+        QCOMPARE(together, whole);
+        QVERIFY(splitBundle.contains("Explain the packer's output step."));
+        QVERIFY(!plainBundle.contains("Explain the packer's output step."));
+    }
+
+    // The warm packer dies in the middle of a run: the run is done again on
+    // the command line, gives the bundle a direct run gives, and leaves no
+    // output of the dead run and no process behind.
+    void aRunWhoseServiceDiesEndsOnTheCommandLine()
+    {
+        RepomixWrapper wrapper(bundledPacker());
+        wrapper.startService();
+        const Result<Staging> staged = wrapper.stage({{QUrl::fromLocalFile(m_bigTree)}});
+        QVERIFY(staged.ok());
+        PackRequest request;
+        request.output = freshOutput();
+        request.directory = staged.value().directory.toLocalFile();
+        request.defaultRulesApplied = staged.value().defaultRulesApplied;
+        std::atomic_bool serving = false;
+        std::optional<Result<PackResult>> result;
+        std::jthread worker([&] { result = wrapper.pack(request, {}, [&](const PackerProgress &) { serving = true; }); });
+        QTRY_VERIFY_WITH_TIMEOUT(serving, 120000);
+        std::vector<pid_t> services = childProcesses(::getpid(), "packer-service.cjs");
+        std::erase(services, static_cast<pid_t>(m_service->processId())); // the other tests' service
+        QCOMPARE(services.size(), std::size_t(1));
+        ::kill(services.front(), SIGKILL);
+        worker.join();
+
+        QVERIFY(result && result->ok());
+        QCOMPARE(result->value().outputFiles, QStringList{request.output});
+        QVERIFY(result->value().files.isEmpty()); // counted by the command line
+        QStringList direct = jobArguments(request);
+        direct.replace(1, m_temp.filePath(QStringLiteral("dying-direct.out")));
+        const DirectRun expected = runPackerDirectly(direct, request.directory, m_environment, m_work);
+        QCOMPARE(result->value().totals, parseSummary(expected.report));
+        QCOMPARE(readAll(request.output), readAll(m_temp.filePath(QStringLiteral("dying-direct.out"))));
+        QTRY_VERIFY(processEnded(services.front()));
+        QFile::remove(request.output);
+        wrapper.discardDirectory(staged.value().directory);
     }
 
     // A service that cannot start (here: made for another packer version)
@@ -195,8 +343,8 @@ private slots:
         fs::copy_file(PackerService::scriptFor(bundledPacker()).toStdString(), resources / "service/packer-service.cjs");
         PackerService otherVersion({bundledPacker().runtime, other.filePath(QStringLiteral("repomix/bin/repomix.cjs"))});
         const auto run = [&] {
-            return otherVersion.run(buildArguments({}, {}, m_temp.filePath(QStringLiteral("unserved.out"))),
-                                    QUrl::fromLocalFile(m_tree), m_environment, m_work);
+            const QString output = m_temp.filePath(QStringLiteral("unserved.out"));
+            return otherVersion.run(invocation(defaultArguments(output) << m_tree, output), {}, {});
         };
         const Result<PackerRun> refused = run();
         QVERIFY(!refused.ok() && PackerService::isUnavailable(refused.error()));
@@ -212,7 +360,7 @@ private slots:
         PackerService service(bundledPacker(), PackerService::Limits{2, unlimited, unlimited});
         const QString output = m_temp.filePath(QStringLiteral("limited.out"));
         const auto serveWith = [&](const QProcessEnvironment &environment) {
-            return service.run(buildArguments({}, {}, output), QUrl::fromLocalFile(m_tree), environment, m_work).ok();
+            return service.run(invocation(defaultArguments(output) << m_tree, output, environment), {}, {}).ok();
         };
         QVERIFY(serveWith(m_environment));
         QVERIFY(serveWith(m_environment));
@@ -234,16 +382,33 @@ private slots:
     {
         // Every process is too big here: each is replaced once it has been idle.
         PackerService service(bundledPacker(), PackerService::Limits{100, qint64(1) << 50, 1, std::chrono::milliseconds(0)});
-        const Result<PackerRun> run = service.run(buildArguments({}, {}, m_temp.filePath(QStringLiteral("idle.out"))),
-                                                  QUrl::fromLocalFile(m_tree), m_environment, m_work);
+        const QString output = m_temp.filePath(QStringLiteral("idle.out"));
+        const Result<PackerRun> run = service.run(invocation(defaultArguments(output) << m_tree, output), {}, {});
         QVERIFY(run.ok());
         QTRY_VERIFY_WITH_TIMEOUT(service.processesStarted() == 2 && service.processId() > 0, 60000);
     }
 
 private:
-    Result<PackerRun> serve(const QStringList &arguments, const QString &directory, std::stop_token stop = {})
+    // The job arguments of a run with the default options into `output`.
+    static QStringList defaultArguments(const QString &output)
     {
-        return m_service->run(arguments, QUrl::fromLocalFile(directory), m_environment, m_work, stop);
+        PackRequest request;
+        request.output = output;
+        return jobArguments(request);
+    }
+    PackerInvocation invocation(const QStringList &arguments, const QString &output,
+                                std::optional<QProcessEnvironment> environment = {}) const
+    {
+        return {arguments, output, PackerEnvironment{environment.value_or(m_environment), m_work, {}}};
+    }
+    Result<PackerRun> serve(const QString &output, const QString &directory, std::stop_token stop = {})
+    {
+        return m_service->run(invocation(defaultArguments(output) << directory, output), stop, {});
+    }
+    static void removeOutputs(const QString &output)
+    {
+        for (const QString &file : PackerOutput::writtenFiles(output))
+            QFile::remove(file);
     }
 
     PrivateTemp m_temp;
